@@ -145,6 +145,34 @@ TEST(RequestHead, HostCheck) {
   }
 }
 
+TEST(RequestHead, OwnOrigin) {
+  struct Case {
+    std::string_view value;
+    bool own;
+  };
+  const Case cases[] = {
+      {"http://127.0.0.1:8790", true},
+      {"http://localhost:8790", true},
+      {"http://[::1]:8790", true},
+      {"http://127.0.0.1:8791", false},
+      {"http://127.0.0.1:08790", false},
+      {"http://127.0.0.1", false},
+      {"http://127.0.0.1:8790/", false},
+      {"https://127.0.0.1:8790", false},
+      {"HTTP://localhost:8790", false},
+      {"http://LOCALHOST:8790", false},
+      {"http://evil.localhost:8790", false},
+      {"http://localhost:8790@evil:8790", false},
+      {"http://example.com", false},
+      {"null", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.value));
+    EXPECT_EQ(origin_is_own(c.value, 8790), c.own);
+  }
+}
+
 TEST(RequestHead, ContentLengthValues) {
   struct Case {
     std::string_view value;
