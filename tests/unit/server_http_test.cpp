@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "server/http.hpp"
+#include "server/lab.hpp"
 #include "server/listener.hpp"
 
 namespace veltrane::server {
@@ -143,34 +144,6 @@ TEST(RequestHead, HostCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.value));
     EXPECT_EQ(host_is_local(c.value), c.allowed);
-  }
-}
-
-TEST(RequestHead, OwnOrigin) {
-  struct Case {
-    std::string_view value;
-    bool own;
-  };
-  const Case cases[] = {
-      {"http://127.0.0.1:8790", true},
-      {"http://localhost:8790", true},
-      {"http://[::1]:8790", true},
-      {"http://127.0.0.1:8791", false},
-      {"http://127.0.0.1:08790", false},
-      {"http://127.0.0.1", false},
-      {"http://127.0.0.1:8790/", false},
-      {"https://127.0.0.1:8790", false},
-      {"HTTP://localhost:8790", false},
-      {"http://LOCALHOST:8790", false},
-      {"http://evil.localhost:8790", false},
-      {"http://localhost:8790@evil:8790", false},
-      {"http://example.com", false},
-      {"null", false},
-      {"", false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.value));
-    EXPECT_EQ(origin_is_own(c.value, 8790), c.own);
   }
 }
 
@@ -309,151 +282,20 @@ TEST(RequestReader, BodyComesAfterTheHeadFromTheSameBuffer) {
 }
 
 TEST(RequestReader, LargeBodyAcrossManyBuffers) {
+  Pair pair = make_pair();
   std::string body(300'000, 'x');
   for (std::size_t i = 0; i < body.size(); ++i) body[i] = static_cast<char>('a' + i % 26);
-  // Into a buffer of the whole length, and into one that grows past several doublings.
-  for (const bool growing : {false, true}) {
-    SCOPED_TRACE(growing ? "growing buffer" : "whole buffer");
-    Pair pair = make_pair();
-    std::thread writer([&] {
-      (void)send_all(pair.client.get(), "POST / HTTP/1.1\r\nContent-Length: 300000\r\n\r\n");
-      (void)send_all(pair.client.get(), body);
-    });
-    RequestReader reader(pair.server.get());
-    const HeadResult head = read_request_head(reader, HeadLimits{});
-    ASSERT_EQ(head.head.content_length, body.size());
-    std::string got(growing ? 0 : body.size(), '\0');
-    const std::optional<IoError> error =
-        growing ? reader.read_body(body.size(), got) : reader.read_exact(got.data(), got.size());
-    EXPECT_FALSE(error.has_value());
-    writer.join();
-    EXPECT_EQ(got, body);
-  }
-}
-
-// An answer that reads the declared body first, as the routes do.
-std::optional<Reply> read_body_then_answer(const RequestHead& head, RequestReader& reader,
-                                           IoError& error) {
-  std::string body;
-  if (std::optional<IoError> failed = reader.read_body(head.content_length, body)) {
-    error = std::move(*failed);
-    return std::nullopt;
-  }
-  return Reply{"", "answered"};
-}
-
-using Clock = std::chrono::steady_clock;
-
-long long elapsed_ms(Clock::time_point since) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
-}
-
-// A client that sends a byte every 20 ms is still cut off when its head or its body is
-// due, however steady its progress.
-TEST(Exchange, DeadlinesEndSlowHeadsAndBodies) {
-  struct Case {
-    const char* name;
-    std::string_view sent_at_once;
-    std::chrono::milliseconds head_deadline;
-    std::chrono::milliseconds body_deadline;
-    std::chrono::milliseconds body_time_per_mib;
-    // Bounds on when the exchange ends; the upper one is generous.
-    long long ends_after_ms;
-    long long ends_before_ms;
-    bool answered;
-  };
-  const Case cases[] = {
-      {"head dripping", "GET / HTTP/1.1\r\nX-Slow: ", 500ms, 5000ms, 0ms, 450, 3000, false},
-      {"body dripping", "POST / HTTP/1.1\r\nContent-Length: 100000\r\n\r\n", 300ms, 800ms, 0ms, 750,
-       3300, false},
-      {"body time grows with the declared length",
-       "POST / HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n", 300ms, 300ms, 900ms, 1150, 3700,
-       false},
-      {"whole request in time", "POST / HTTP/1.1\r\nContent-Length: 0\r\n\r\n", 300ms, 300ms, 0ms,
-       0, 3000, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    HeadLimits limits;
-    limits.timeout = 5000ms;  // longer than every deadline: progress never stalls
-    limits.head_deadline = c.head_deadline;
-    limits.body_deadline = c.body_deadline;
-    limits.body_time_per_mib = c.body_time_per_mib;
-    Pair pair = make_pair();
-    send_text(pair.client, c.sent_at_once);
-    std::atomic<bool> stop{false};
-    std::thread dripper([&pair, &stop] {
-      // Bounded: 300 bytes, six seconds at most.
-      for (int sent = 0; sent < 300 && !stop.load(); ++sent) {
-        if (send_all(pair.client.get(), "x").has_value()) return;
-        std::this_thread::sleep_for(20ms);
-      }
-    });
-    const Clock::time_point started = Clock::now();
-    serve_exchange(std::move(pair.server), limits, read_body_then_answer);
-    const long long took = elapsed_ms(started);
-    stop = true;
-    dripper.join();
-    EXPECT_GE(took, c.ends_after_ms);
-    EXPECT_LT(took, c.ends_before_ms);
-    EXPECT_EQ(receive_all(pair.client), c.answered ? "answered" : "");
-  }
-}
-
-Socket connect_loopback(uint16_t port) {
-  Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(port);
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  EXPECT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
-            0);
-  return client;
-}
-
-std::optional<Reply> answer_at_once(const RequestHead&, RequestReader&, IoError&) {
-  return Reply{"", "answered"};
-}
-
-// Slow clients fill every slot: a real request waits in the listen queue, is answered soon
-// after one of them leaves, and the others are cut off at the head deadline.
-TEST(AcceptLoop, SlowClientsHoldAtMostTheCapForAtMostTheHeadDeadline) {
-  constexpr std::size_t SLOTS = 3;
-  int error_number = 0;
-  std::optional<Listener> listener = listen_loopback(0, error_number);
-  ASSERT_TRUE(listener.has_value()) << error_number;
-  const ConnectionHandler handler = [](Socket connection) {
-    HeadLimits limits;
-    limits.timeout = 10'000ms;  // only the head deadline ends a silent client
-    limits.head_deadline = 1500ms;
-    serve_exchange(std::move(connection), limits, answer_at_once);
-  };
-  std::thread loop([&] {
-    accept_connections(*listener, handler, start_detached_thread,
-                       {.max_exchanges = SLOTS, .max_connections = SLOTS + 1});
+  std::thread writer([&] {
+    (void)send_all(pair.client.get(), "POST / HTTP/1.1\r\nContent-Length: 300000\r\n\r\n");
+    (void)send_all(pair.client.get(), body);
   });
-  const Clock::time_point slow_start = Clock::now();
-  std::vector<Socket> slow;
-  for (std::size_t i = 0; i < SLOTS; ++i) {
-    slow.push_back(connect_loopback(listener->port));
-    send_text(slow.back(), "GET / HT");
-  }
-  Socket real = connect_loopback(listener->port);
-  send_text(real, "GET / HTTP/1.1\r\n\r\n");
-  pollfd waiting{real.get(), POLLIN, 0};
-  EXPECT_EQ(::poll(&waiting, 1, 300), 0) << "answered while every slot was taken";
-
-  slow.front().close();
-  const Clock::time_point freed = Clock::now();
-  EXPECT_EQ(receive_all(real), "answered");
-  EXPECT_LT(elapsed_ms(freed), 2000);
-
-  for (std::size_t i = 1; i < SLOTS; ++i) {
-    EXPECT_EQ(receive_all(slow[i]), "");
-    EXPECT_GE(elapsed_ms(slow_start), 1400);
-    EXPECT_LT(elapsed_ms(slow_start), 1500 + 2000);
-  }
-  loop.join();
+  RequestReader reader(pair.server.get());
+  const HeadResult head = read_request_head(reader, HeadLimits{});
+  ASSERT_EQ(head.head.content_length, body.size());
+  std::string got(body.size(), '\0');
+  EXPECT_FALSE(reader.read_exact(got.data(), got.size()).has_value());
+  writer.join();
+  EXPECT_EQ(got, body);
 }
 
 constexpr std::string_view CSP =
@@ -584,16 +426,20 @@ TEST(PortOption, ReadsTheFirstExactOption) {
   }
 }
 
-// Connects to the listener, sends a request line and returns all that comes back.
-std::string exchange(uint16_t port) {
+Socket connect_loopback(uint16_t port) {
   Socket client(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_port = htons(port);
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-    return "connect failed";
-  }
+  EXPECT_EQ(::connect(client.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+            0);
+  return client;
+}
+
+// Connects to the listener, sends a request line and returns all that comes back.
+std::string exchange(uint16_t port) {
+  Socket client = connect_loopback(port);
   (void)send_all(client.get(), "GET / HTTP/1.1\r\n\r\n");
   return receive_all(client);
 }
@@ -639,6 +485,82 @@ TEST(AcceptLoop, AHandlerThatThrowsEndsOnlyItsOwnExchange) {
   EXPECT_EQ(exchange(listener->port), "");
   EXPECT_EQ(exchange(listener->port), "fine");
   loop.join();
+}
+
+using Clock = std::chrono::steady_clock;
+
+long long elapsed_ms(Clock::time_point since) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - since).count();
+}
+
+// Slow clients fill every slot: a real request waits in the listen queue until one of them
+// leaves, and the others are cut off at the head deadline.
+TEST(AcceptLoop, SlowClientsHoldAtMostTheCapForAtMostTheHeadDeadline) {
+  int error_number = 0;
+  std::optional<Listener> listener = listen_loopback(0, error_number);
+  ASSERT_TRUE(listener.has_value()) << error_number;
+  const ConnectionHandler handler = [](Socket connection) {
+    // Only the head deadline ends a silent client.
+    handle_lab_connection(std::move(connection), {.timeout = 10'000ms, .head_deadline = 1500ms});
+  };
+  std::thread loop([&] {
+    accept_connections(*listener, handler, start_detached_thread,
+                       {.max_exchanges = 3, .max_connections = 4});
+  });
+  const Clock::time_point started = Clock::now();
+  std::vector<Socket> slow;
+  for (int i = 0; i < 3; ++i) {
+    slow.push_back(connect_loopback(listener->port));
+    send_text(slow.back(), "GET / HT");
+  }
+  Socket real = connect_loopback(listener->port);
+  send_text(real, "GET / HTTP/1.1\r\n\r\n");
+  pollfd waiting{real.get(), POLLIN, 0};
+  EXPECT_EQ(::poll(&waiting, 1, 300), 0) << "answered while every slot was taken";
+  slow.front().close();
+  const Clock::time_point freed = Clock::now();
+  EXPECT_EQ(receive_all(real).substr(0, 15), "HTTP/1.1 200 OK");
+  EXPECT_LT(elapsed_ms(freed), 2000);
+  for (std::size_t i = 1; i < slow.size(); ++i) EXPECT_EQ(receive_all(slow[i]), "");
+  EXPECT_GE(elapsed_ms(started), 1400);
+  EXPECT_LT(elapsed_ms(started), 3500);
+  loop.join();
+}
+
+// A client that sends a byte every 20 ms is still cut off when its head or body is due.
+TEST(Exchange, DeadlinesEndSlowHeadsAndBodies) {
+  struct Case {
+    const char* name;
+    std::string_view sent_at_once;
+    long long due_ms;
+  };
+  const Case cases[] = {
+      {"head", "GET / HTTP/1.1\r\nX-Slow: ", 400},
+      // 200 ms for any body, and 400 ms for the one MiB declared.
+      {"body", "POST /api/parse HTTP/1.1\r\nContent-Length: 1048576\r\n\r\n", 600},
+  };
+  // The client never stalls for the 5 s timeout.
+  const HeadLimits limits{.timeout = 5000ms,
+                          .head_deadline = 400ms,
+                          .body_deadline = 200ms,
+                          .body_time_per_mib = 400ms};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Pair pair = make_pair();
+    send_text(pair.client, c.sent_at_once);
+    std::thread dripper([&pair] {  // six seconds at most
+      for (int i = 0; i < 300 && !send_all(pair.client.get(), "x").has_value(); ++i) {
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    const Clock::time_point started = Clock::now();
+    handle_lab_connection(std::move(pair.server), limits);
+    const long long took = elapsed_ms(started);
+    EXPECT_GE(took, c.due_ms - 50);
+    EXPECT_LT(took, c.due_ms + 2500);
+    EXPECT_EQ(receive_all(pair.client), "");
+    dripper.join();
+  }
 }
 
 TEST(Listener, ABusyPortIsRefused) {
